@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
 #include <optional>
 
 namespace centeremp::server {
@@ -13,9 +14,12 @@ constexpr int maxThreads = 256;
 
 }  // namespace
 
-QString ListenAddress::url(quint16 actualPort) const {
-    return isIpv6() ? QStringLiteral("http://[%1]:%2").arg(host).arg(actualPort)
-                    : QStringLiteral("http://%1:%2").arg(host).arg(actualPort);
+bool ListenAddress::isLoopback() const { return QHostAddress(host).isLoopback(); }
+
+QString ListenAddress::url(quint16 actualPort, bool tls) const {
+    const QString scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
+    return isIpv6() ? QStringLiteral("%1://[%2]:%3").arg(scheme, host).arg(actualPort)
+                    : QStringLiteral("%1://%2:%3").arg(scheme, host).arg(actualPort);
 }
 
 std::variant<ListenAddress, QString> parseListenAddress(const QString& text) {
@@ -44,9 +48,16 @@ std::variant<ListenAddress, QString> parseListenAddress(const QString& text) {
 QString usageText() {
     return QStringLiteral(
         "usage: centeremp-server --db FILE|postgresql://... [--listen ADDRESS:PORT] [--threads N] [--demo]\n"
+        "                        [--tls-cert FILE --tls-key FILE] [--open]\n"
+        "       centeremp-server --db DB operator add NAME (--centres 1,2,... | --all-centres)\n"
+        "       centeremp-server --db DB operator remove NAME | operator list\n"
+        "       centeremp-server --db DB centre add ID NAME | centre list\n"
+        "       centeremp-server --db DB audit [--centre N]\n"
         "\n"
         "Serves /CenterEmployee.asp: GET ?centerID=N lists a centre's employees as XML,\n"
-        "POST applies a batch of assignment changes in one transaction.\n"
+        "POST applies a batch of assignment changes in one transaction. Once an operator is\n"
+        "defined, every request needs an operator's name and password (HTTP Basic), and each\n"
+        "operator sees and changes only their centres.\n"
         "\n"
         "  --db FILE            SQLite database file (created, with its tables, when missing)\n"
         "  --db postgresql://user[:password]@host[:port]/dbname\n"
@@ -58,7 +69,16 @@ QString usageText() {
         "                       as many on PostgreSQL), each on a database connection of its\n"
         "                       own (1 to 256; default: the number of processor cores)\n"
         "  --demo               fill an empty database with sample centres and employees\n"
-        "  --help               show this text\n");
+        "  --tls-cert FILE      PEM certificate chain; with --tls-key, serve HTTPS only\n"
+        "  --tls-key FILE       PEM private key of that certificate\n"
+        "  --open               serve beyond loopback although no operator is defined:\n"
+        "                       anyone who reaches the port may read and change everything\n"
+        "  --help               show this text\n"
+        "\n"
+        "  operator add         reads the password from standard input (one line)\n"
+        "  audit                prints the assignment log, one tab-separated line per entry:\n"
+        "                       time (UTC), operator, address, centre, employee, add|remove,\n"
+        "                       applied|no-op\n");
 }
 
 namespace {
@@ -95,6 +115,91 @@ std::optional<CommandLineError> setOnce(bool& given, const QString& name, const 
 
 QString needsValue(const QString& name) { return QStringLiteral("%1 needs a value").arg(name); }
 
+// A file name given once, not empty.
+std::optional<CommandLineError> setFileOnce(bool& given, const QString& name, const std::optional<QString>& text,
+                                            QString& setting) {
+    if (given) return CommandLineError{QStringLiteral("%1 given twice").arg(name)};
+    if (!text || text->isEmpty()) return CommandLineError{needsValue(name)};
+    setting = *text;
+    given = true;
+    return std::nullopt;
+}
+
+std::optional<qint32> centreNumber(const QString& text) {
+    bool ok = false;
+    const qint32 number = text.toInt(&ok);
+    if (!ok || text.isEmpty() || text.trimmed() != text || text.startsWith(u'+')) return std::nullopt;
+    return number;
+}
+
+// "1,2,3": the centres an operator may use.
+std::optional<std::vector<qint32>> centreNumbers(const QString& text) {
+    std::vector<qint32> numbers;
+    for (const QString& part : text.split(u',')) {
+        const auto number = centreNumber(part);
+        if (!number) return std::nullopt;
+        if (std::find(numbers.begin(), numbers.end(), *number) == numbers.end()) numbers.push_back(*number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// The words after the options: one administration command and its own arguments.
+std::variant<AdminCommand, CommandLineError> parseAdminCommand(const QStringList& words) {
+    using Kind = AdminCommand::Kind;
+    const auto wrong = [](const QString& why) { return CommandLineError{why}; };
+    const QString command = words.mid(0, 2).join(u' ');
+    AdminCommand admin;
+    if (command == u"operator add") {
+        admin.kind = Kind::OperatorAdd;
+        if (words.size() != 4 && !(words.size() == 5 && words[3] == u"--centres"))
+            return wrong(u"operator add wants NAME and either --centres 1,2,... or --all-centres"_qs);
+        admin.name = words[2];
+        if (words[3] == u"--all-centres" && words.size() == 4) {
+            admin.allCentres = true;
+        } else {
+            QString list = words.size() == 5 ? words[4] : words[3];
+            if (words.size() == 4) {
+                if (!list.startsWith(u"--centres="))
+                    return wrong(u"operator add: --centres 1,2,... or --all-centres"_qs);
+                list = list.sliced(10);
+            }
+            auto centres = centreNumbers(list);
+            if (!centres)
+                return wrong(
+                    QStringLiteral("--centres wants centre numbers separated by commas, got \"%1\"").arg(list));
+            admin.centres = std::move(*centres);
+        }
+    } else if (command == u"operator remove") {
+        admin.kind = Kind::OperatorRemove;
+        if (words.size() != 3) return wrong(u"operator remove wants NAME"_qs);
+        admin.name = words[2];
+    } else if (command == u"operator list" || command == u"centre list") {
+        admin.kind = command == u"operator list" ? Kind::OperatorList : Kind::CentreList;
+        if (words.size() != 2) return wrong(QStringLiteral("%1 takes nothing more").arg(command));
+    } else if (command == u"centre add") {
+        admin.kind = Kind::CentreAdd;
+        if (words.size() != 4) return wrong(u"centre add wants ID and NAME"_qs);
+        admin.centre = centreNumber(words[2]);
+        if (!admin.centre) return wrong(QStringLiteral("centre add: \"%1\" is not a 32-bit number").arg(words[2]));
+        admin.name = words[3].trimmed();
+        if (admin.name.isEmpty()) return wrong(u"centre add: the name is empty"_qs);
+    } else if (words[0] == u"audit") {
+        admin.kind = Kind::Audit;
+        QStringList rest = words.mid(1);
+        if (rest.size() == 1 && rest[0].startsWith(u"--centre=")) rest = {u"--centre"_qs, rest[0].sliced(9)};
+        if (!rest.isEmpty()) {
+            if (rest.size() != 2 || rest[0] != u"--centre") return wrong(u"audit takes only --centre N"_qs);
+            admin.centre = centreNumber(rest[1]);
+            if (!admin.centre)
+                return wrong(QStringLiteral("audit --centre: \"%1\" is not a 32-bit number").arg(rest[1]));
+        }
+    } else {
+        return wrong(QStringLiteral("unknown command \"%1\"").arg(words.join(u' ')));
+    }
+    return admin;
+}
+
 // Walks the arguments; an option's value is the text after '=' in "--name=value", or else the
 // argument after it.
 class ArgumentReader {
@@ -116,6 +221,12 @@ public:
     }
     const QString& name() const { return name_; }
     const QString& asGiven() const { return arguments_[index_]; }
+    // This argument and every one after it; the reader is then at the end.
+    QStringList rest() {
+        const QStringList words = arguments_.mid(index_);
+        index_ = arguments_.size();
+        return words;
+    }
     bool hasInlineValue() const { return inlineValue_.has_value(); }
     std::optional<QString> value() {
         if (inlineValue_ || index_ + 1 >= arguments_.size()) return inlineValue_;
@@ -136,13 +247,27 @@ std::variant<ServerOptions, HelpRequested, CommandLineError> parseCommandLine(co
     bool haveDatabase = false;
     bool haveListen = false;
     bool haveThreads = false;
+    bool haveCertificate = false;
+    bool haveKey = false;
     ArgumentReader reader(arguments);
     while (reader.next()) {
         const QString& name = reader.name();
         std::optional<CommandLineError> error;
         if (name == u"--help" || name == u"-h") return HelpRequested{};
+        if (!name.startsWith(u'-')) {
+            auto admin = parseAdminCommand(reader.rest());
+            if (auto* wrong = std::get_if<CommandLineError>(&admin)) return *wrong;
+            options.admin = std::get<AdminCommand>(std::move(admin));
+            break;
+        }
         if (name == u"--demo" && !reader.hasInlineValue())
             options.demo = true;
+        else if (name == u"--open" && !reader.hasInlineValue())
+            options.open = true;
+        else if (name == u"--tls-cert")
+            error = setFileOnce(haveCertificate, name, reader.value(), options.tlsCertificate);
+        else if (name == u"--tls-key")
+            error = setFileOnce(haveKey, name, reader.value(), options.tlsKey);
         else if (name == u"--db")
             error =
                 setOnce(haveDatabase, name, reader.value(), needsValue(name), &parseDatabaseOption, options.database);
@@ -155,6 +280,10 @@ std::variant<ServerOptions, HelpRequested, CommandLineError> parseCommandLine(co
         if (error) return *error;
     }
     if (!haveDatabase) return CommandLineError{QStringLiteral("--db is required")};
+    if (haveCertificate != haveKey)
+        return CommandLineError{QStringLiteral("--tls-cert and --tls-key go together: give both or neither")};
+    if (options.admin && (haveListen || haveThreads || haveCertificate || options.demo || options.open))
+        return CommandLineError{QStringLiteral("an administration command takes only --db")};
     return options;
 }
 
